@@ -349,10 +349,7 @@ void PortalShortcuts::TakeTriggers(const QVariant& shortcuts)
         }
     }
     qCInfo(lcPortal) << "the desktop's trigger:" << trigger;
-    if (trigger != m_trigger) {
-        m_trigger = trigger;
-        Q_EMIT TriggerChanged();
-    }
+    m_trigger = trigger;
 }
 
 QStringList PortalShortcuts::ShortcutSettingsCommand() const

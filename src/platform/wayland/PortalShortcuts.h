@@ -54,7 +54,6 @@ public:
 
     // What the desktop says triggers the first hot key ("Ctrl+F12"), ""
     // before it has said or when it has none.
-    QString Trigger() const { return m_trigger; }
     std::optional<QString> DesktopTrigger() const override
     {
         return m_available ? std::optional<QString>(m_trigger) : std::nullopt;
@@ -64,9 +63,6 @@ public:
     // What the user should be told once because a key is taken by another
     // program of the desktop, "" when none is.
     QString Conflict() const { return m_conflict; }
-
-Q_SIGNALS:
-    void TriggerChanged();
 
 private Q_SLOTS:
     void OnSessionCreated(uint response, const QVariantMap& results);
