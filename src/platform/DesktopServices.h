@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPoint>
 #include <QString>
 #include <QtGlobal>
 
@@ -104,6 +105,12 @@ public:
     // Whether a compositing manager blends translucent windows with what
     // lies behind them right now.
     virtual bool Composited() const = 0;
+    // Whether Qt knows where our windows are; a Wayland client is never
+    // told, and cannot move a window by Qt's own calls.
+    virtual bool KnowsWindowPositions() const { return true; }
+    // Asks the desktop to put a shown window of ours at a global position
+    // where Qt cannot; false where the desktop places it itself.
+    virtual bool PlaceWindow(Hwnd, QPoint) { return false; }
 };
 
 }  // namespace kotobane

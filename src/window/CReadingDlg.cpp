@@ -6,6 +6,7 @@
 #include <QCursor>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QGraphicsOpacityEffect>
 #include <QGridLayout>
 #include <QImageReader>
 #include <QLabel>
@@ -49,6 +50,12 @@ CReadingDlg::CReadingDlg(ReadingWindowServices services)
       m_engine(services.ime, services.clock, services.ui)
 {
     setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+    if (QGuiApplication::platformName() == QLatin1String("wayland")) {
+        setAttribute(Qt::WA_TranslucentBackground);
+        m_fade = new QGraphicsOpacityEffect(this);
+        m_fade->setOpacity(1.0);
+        setGraphicsEffect(m_fade);
+    }
     setWindowIcon(Icon(QStringLiteral("128")));
 
     // Template 102, in dialog units.
@@ -360,6 +367,7 @@ void CReadingDlg::ShowPopup(bool show)
     if (show) {
         m_services.desktop.KeepOffTaskbar(Hwnd(winId()), isVisible());
         setVisible(true);
+        Place();
         raise();
     } else {
         setVisible(false);
@@ -389,18 +397,29 @@ void CReadingDlg::FitWindowToText()
     if (target != geometry()) {
         m_fitted = target;
         setGeometry(target);
+        Place();
+    }
+}
+
+void CReadingDlg::Place()
+{
+    if (!m_services.desktop.KnowsWindowPositions() && isVisible()) {
+        const QPoint at = m_fitted.isValid() ? m_fitted.topLeft() : m_home.topLeft();
+        m_services.desktop.PlaceWindow(Hwnd(winId()), at);
     }
 }
 
 void CReadingDlg::NoteUserGeometry(bool resized)
 {
-    if (!m_home.isValid() || geometry() == m_fitted) {
+    // Where Qt is not told where the window is, the stored position stays.
+    const bool positioned = m_services.desktop.KnowsWindowPositions();
+    if (!m_home.isValid() || (positioned ? geometry() == m_fitted : size() == m_fitted.size())) {
         return;
     }
     m_fitted = QRect();
     if (resized) {
-        m_home = geometry();
-    } else {
+        m_home = positioned ? geometry() : QRect(m_home.topLeft(), size());
+    } else if (positioned) {
         m_home.moveTopLeft(geometry().topLeft());
     }
 }
@@ -587,8 +606,11 @@ void CReadingDlg::ApplyAlpha(std::optional<int> alpha)
         return;
     }
     m_alpha = *alpha;
-    // Wayland has no window opacity; Qt would only warn at every change.
-    if (QGuiApplication::platformName() != QLatin1String("wayland")) {
+    // Wayland has no window opacity: there the window is drawn with
+    // per-pixel alpha, which the compositor blends.
+    if (m_fade != nullptr) {
+        m_fade->setOpacity(m_alpha / 255.0);
+    } else {
         setWindowOpacity(m_alpha / 255.0);
     }
 }
@@ -612,7 +634,10 @@ void CReadingDlg::OnTimer()
     // The pointer only counts while the popup is opaque; asking for it is a
     // round trip to the X server, which would wake the idle program twice
     // a tick.
-    const bool cursorInside = m_opacity.Opaque() && frameGeometry().contains(QCursor::pos());
+    // A Wayland client is told only when the pointer enters and leaves.
+    const bool cursorInside =
+        m_opacity.Opaque()
+        && (m_services.desktop.KnowsWindowPositions() ? frameGeometry().contains(QCursor::pos()) : underMouse());
     ApplyAlpha(m_opacity.OnTimer(isActiveWindow(), cursorInside));
 }
 

@@ -18,6 +18,8 @@
 #include "window/Menus.h"
 #include "window/ReadingWindowLogic.h"
 
+class QGraphicsOpacityEffect;
+
 namespace kotobane {
 
 // Control identifiers of the popup.
@@ -120,6 +122,8 @@ private:
     void ShowSystemMenu(QPoint globalPos);
     HitArea HitAt(QPoint clientPos) const;
     void FitWindowToText();
+    // Where Qt cannot move the window, asks the desktop to.
+    void Place();
     // Takes a move or resize that no fit asked for as the user's.
     void NoteUserGeometry(bool resized);
 
@@ -136,6 +140,7 @@ private:
     bool m_shown = false;
     PopupFrame m_frame;
     QSize m_chrome;  // the window's size less the text box's
+    QGraphicsOpacityEffect* m_fade = nullptr;  // the window's alpha on Wayland
     QRect m_home;  // where and how big the user made the window
     QRect m_fitted;  // the geometry the last fit asked for
     QTimer m_timer;

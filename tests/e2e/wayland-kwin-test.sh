@@ -2,12 +2,14 @@
 # A look-up in a Wayland session under headless KWin, as a user makes it:
 # text selected in FeatherPad (a Wayland client), the portal's shortcut
 # pressed; the reading shown and recorded, the user's clipboard untouched,
-# no X call made although an X server is there.
-#   wayland-kwin-test.sh KOTOBANE FAKE_INPUT
+# no X call made although an X server is there; the popup where the user
+# left it, above the other windows.
+#   wayland-kwin-test.sh KOTOBANE FAKE_INPUT [SHOTS_DIR]
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 . "$here/wayland.sh"
 kotobane=$1
 fake_input=$2
+shots=${3:-}
 for tool in kwin_wayland featherpad wl-copy dbus-daemon; do
   command -v "$tool" >/dev/null || { echo "wayland-kwin: skipped ($tool is not installed)"; exit 77; }
 done
@@ -27,6 +29,8 @@ e2e_pids+=($!)
 
 profile=$e2e_tmp/profile
 e2e_quiet_profile "$profile"
+# Where the user last left the popup: over the editor's text.
+printf '[Settings]\nDlgReading=0,1,-1,-1,-1,-1,400,300,600,340\n' >>"$profile/Kotobane.ini"
 QT_LOGGING_RULES='kotobane.*=true' DISPLAY=:$number "$kotobane" --profile-dir "$profile" \
   >"$e2e_tmp/kotobane.log" 2>&1 &
 program=$!
@@ -52,6 +56,10 @@ for i in $(seq 50); do [ -s "$profile/Kotobane.txt" ] && break; sleep 0.1; done
 e2e_check "history line" "東京特許許可局	とうきょうとっきょきょかきょく" "$(history_text | cut -f1,2)"
 e2e_check "the popup in front" 1 "$(wl_windows | grep -c '^\*IME reading')"
 e2e_check "the clipboard as it was" 'copied before' "$(timeout 5 wl-paste -n)"
+e2e_check "the popup where the user left it" "400,300 above" "$(wl_kwin_place 'IME reading' note.txt)"
+wl_kwin_activate note.txt
+e2e_check "the popup above the editor that has the focus" "400,300 above" "$(wl_kwin_place 'IME reading' note.txt)"
+wl_kwin_shot wayland-kwin
 e2e_check "timed" 1 "$(grep -c 'kotobane.timing: hot key to popup painted' "$e2e_tmp/kotobane.log")"
 
 timeout 20 "$kotobane" --exit

@@ -23,6 +23,10 @@ wl_start_kwin() {
   e2e_pids=("$(cat "$base/bus.pid")" "${e2e_pids[@]}")
   DBUS_SESSION_BUS_ADDRESS=$(cat "$base/bus.address")
   export DBUS_SESSION_BUS_ADDRESS
+  # KWin lets a program take screenshots when its desktop file says so.
+  mkdir -p "$base/share/applications"
+  printf '[Desktop Entry]\nType=Application\nName=e2e shots\nExec=%s\nX-KDE-DBUS-Restricted-Interfaces=%s\n' \
+    "$(readlink -f /usr/bin/python3)" org.kde.KWin.ScreenShot2 >"$base/share/applications/e2e-shots.desktop"
   # A copy: the installed binary's file capability is more than a container
   # may grant. KWin's own platform plugin wants the name kept.
   cp /usr/bin/kwin_wayland "$base/bin/kwin_wayland"
@@ -76,6 +80,32 @@ wl_kwin_script() {
 # marked with a star.
 wl_windows() {
   wl_kwin_script 'for (const c of workspace.clientList()) print((c == workspace.activeClient ? "*" : "") + c.caption);'
+}
+
+# Where KWin shows the window with caption $1 ("x,y"), and whether it lies
+# above the one with caption $2 ("above" or "below").
+wl_kwin_place() {
+  wl_kwin_script "let a, b; for (const c of workspace.clientList()) {
+    if (c.caption.indexOf('$1') >= 0) a = c; if (c.caption.indexOf('$2') >= 0) b = c; }
+    print(a.frameGeometry.x + ',' + a.frameGeometry.y + ' ' + (a.stackingOrder > b.stackingOrder ? 'above' : 'below'));"
+}
+
+# Gives the focus to the window with caption $1, as a click would.
+wl_kwin_activate() {
+  wl_kwin_script "for (const c of workspace.clientList()) if (c.caption.indexOf('$1') >= 0) workspace.activeClient = c;" >/dev/null
+}
+
+# A screenshot of KWin's workspace as $shots/$1.png, when the test was given
+# a folder for them.
+wl_kwin_shot() {
+  [ -n "${shots:-}" ] || return 0
+  # KWin reads the desktop files at its first request, which it may refuse.
+  local i
+  for i in 1 2 3; do
+    /usr/bin/python3 "$here/kwin_shot.py" "$shots/$1.png" 2>/dev/null && return 0
+    sleep 0.5
+  done
+  echo "no screenshot from KWin" >&2
 }
 
 # Starts headless sway on 1280x800 (as nobody: sway refuses to run as root)

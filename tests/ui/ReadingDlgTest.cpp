@@ -222,6 +222,28 @@ TEST_F(ReadingDlgTest, StoredPlacementIsUsedWhenItLiesOnTheScreen)
     EXPECT_EQ(QRect(QPoint(p.left, p.top), QPoint(p.right - 1, p.bottom - 1)), stored);
 }
 
+// As on Wayland: Qt is not told where the window is, so the desktop is
+// asked to place it, and a resize stores only the new size.
+TEST_F(ReadingDlgTest, WhereThePositionIsUnknownTheDesktopPlacesItAndTheStoredPositionStays)
+{
+    desktop.positionsKnown = false;
+    const QRect stored(40, 30, 260, 60);
+    StorePlacement(stored);
+    CReadingDlg& w = Popup();
+    log.Clear();
+    w.ShowText(QStringLiteral("東京 (とうきょう)"));
+    EXPECT_THAT(log.calls, testing::Contains("PlaceWindow 40,30"));
+
+    w.setGeometry(0, 0, 300, 80);  // a resize the compositor reports at 0,0
+    log.Clear();
+    w.ShowText(QString(40, QChar(0x6771)));
+    EXPECT_THAT(log.calls, testing::Contains("PlaceWindow 40,30"));
+    w.Destroy();
+    WindowPlacement p;
+    ASSERT_TRUE(ReadWindowPlacement(profile, QStringLiteral("Settings"), QStringLiteral("DlgReading"), p));
+    EXPECT_EQ(QRect(QPoint(p.left, p.top), QPoint(p.right - 1, p.bottom - 1)), QRect(40, 30, 300, 80));
+}
+
 TEST_F(ReadingDlgTest, PlacementWithACornerOnTheRightEdgeIsRefused)
 {
     const QRect screen = Screen();

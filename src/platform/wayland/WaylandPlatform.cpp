@@ -8,6 +8,7 @@
 #include <QWindow>
 
 #include "platform/generic/QtClipboard.h"
+#include "platform/wayland/PlasmaSurfaces.h"
 #include "platform/wayland/PortalShortcuts.h"
 
 namespace kotobane {
@@ -118,6 +119,8 @@ public:
         m_hotKeys.SetRefusalHandler([handler = std::move(handler)] { handler(kNoPortalNotice); });
     }
     bool Composited() const override { return true; }
+    bool KnowsWindowPositions() const override { return false; }
+    bool PlaceWindow(Hwnd window, QPoint topLeft) override { return m_plasma.Place(WindowOf(window), topLeft); }
 
 private:
     OwnWindows m_windows;
@@ -125,6 +128,7 @@ private:
     QtClipboard m_clipboard;
     PortalShortcuts m_hotKeys;
     FocusSelection m_selection;
+    PlasmaSurfaces m_plasma;
 };
 
 }  // namespace

@@ -115,7 +115,14 @@ public:
     void KeepOffTaskbar(Hwnd, bool mapped) override { m_log.Add(mapped ? "KeepOffTaskbar mapped" : "KeepOffTaskbar"); }
     QString Limitation() const override { return limitation; }
     bool Composited() const override { return composited; }
+    bool KnowsWindowPositions() const override { return positionsKnown; }
+    bool PlaceWindow(Hwnd, QPoint at) override
+    {
+        m_log.Add("PlaceWindow " + std::to_string(at.x()) + "," + std::to_string(at.y()));
+        return true;
+    }
     bool composited = false;
+    bool positionsKnown = true;
     SelectionReader* selection = nullptr;
 
 private:
