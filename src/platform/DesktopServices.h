@@ -9,6 +9,7 @@
 
 #include "core/WindowId.h"
 #include "platform/SystemServices.h"
+#include "platform/TrayService.h"
 
 namespace kotobane {
 
@@ -111,6 +112,9 @@ public:
     // Asks the desktop to put a shown window of ours at a global position
     // where Qt cannot; false where the desktop places it itself.
     virtual bool PlaceWindow(Hwnd, QPoint) { return false; }
+    // A tray icon served by the program itself, for where Qt finds no
+    // notification area at the start; null where Qt's own is all there is.
+    virtual TrayService* Tray() { return nullptr; }
 };
 
 }  // namespace kotobane

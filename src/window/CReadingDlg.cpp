@@ -166,8 +166,9 @@ void CReadingDlg::Initialise()
     m_shown = true;
     ShowPopup(false);
     m_timer.start();
-    m_tray.Create(Icon(QStringLiteral("128")), QStringLiteral("Get Reading"),
-                  [this](int command) { OnCommand(command); });
+    m_tray.Create(
+        Icon(QStringLiteral("128")), QStringLiteral("Get Reading"), [this](int command) { OnCommand(command); },
+        m_services.desktop.Tray());
 }
 
 void CReadingDlg::OnCommand(int command)

@@ -3,6 +3,8 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QGuiApplication>
+#include <QImage>
+#include <QtEndian>
 
 #include "chrome/IconShape.h"
 #include "window/Menus.h"
@@ -25,6 +27,28 @@ QIcon TrayIconFor(const QIcon& program, const QPalette& palette)
     return icon;
 }
 
+QList<TrayPixmap> TrayPixmapsOf(const QIcon& icon)
+{
+    QList<TrayPixmap> pixmaps;
+    for (const int size : {16, 22, 32, 48}) {
+        // Not premultiplied, each pixel a native 0xAARRGGBB word.
+        const QImage image = icon.pixmap(QSize(size, size), 1.0).toImage().convertToFormat(QImage::Format_ARGB32);
+        if (image.isNull()) {
+            continue;
+        }
+        TrayPixmap pixmap{image.width(), image.height(), QByteArray(image.width() * image.height() * 4, '\0')};
+        auto* out = reinterpret_cast<uchar*>(pixmap.argb.data());
+        for (int y = 0; y < image.height(); ++y) {
+            const auto* row = reinterpret_cast<const quint32*>(image.constScanLine(y));
+            for (int x = 0; x < image.width(); ++x, out += 4) {
+                qToBigEndian(row[x], out);
+            }
+        }
+        pixmaps.append(pixmap);
+    }
+    return pixmaps;
+}
+
 CTrayIcon::CTrayIcon(QObject* parent) : QObject(parent)
 {
     connect(&m_icon, &QSystemTrayIcon::activated, this, &CTrayIcon::OnActivated);
@@ -36,16 +60,34 @@ CTrayIcon::CTrayIcon(QObject* parent) : QObject(parent)
 CTrayIcon::~CTrayIcon()
 {
     RemoveIcon();
+    if (m_fallback != nullptr) {
+        m_fallback->SetClickHandler(nullptr);
+        m_fallback->SetNoHostHandler(nullptr);
+    }
 }
 
-bool CTrayIcon::Create(const QIcon& icon, const QString& tip, Command sendCommand)
+bool CTrayIcon::Create(const QIcon& icon, const QString& tip, Command sendCommand, TrayService* fallback)
 {
     m_send = std::move(sendCommand);
     m_program = icon;
     m_icon.setIcon(TrayIconFor(icon, QGuiApplication::palette()));
     m_icon.setToolTip(tip.left(63));
-    m_icon.show();
     m_enabled = true;
+    if (fallback == nullptr || QSystemTrayIcon::isSystemTrayAvailable()) {
+        m_icon.show();
+        return true;
+    }
+    m_fallback = fallback;
+    m_fallback->SetClickHandler([this](TrayService::Click click) {
+        OnActivated(click == TrayService::Click::Primary ? QSystemTrayIcon::Trigger : QSystemTrayIcon::Context);
+    });
+    m_fallback->SetNoHostHandler([] {
+        qWarning().noquote()
+            << "kotobane: This desktop has no notification area, so Kotobane shows no tray icon until one "
+               "appears (on GNOME the AppIndicator extension adds one). The shortcut, kotobane --get-text, "
+               "--history, --options and --exit, and the menu entry's actions reach the same commands.";
+    });
+    m_fallback->Show(m_icon.toolTip(), TrayPixmapsOf(m_icon.icon()));
     return true;
 }
 
@@ -55,6 +97,9 @@ bool CTrayIcon::RemoveIcon()
         return false;
     }
     m_icon.hide();
+    if (m_fallback != nullptr) {
+        m_fallback->Hide();
+    }
     m_enabled = false;
     return true;
 }
@@ -64,6 +109,9 @@ bool CTrayIcon::eventFilter(QObject* watched, QEvent* event)
     if (watched == QCoreApplication::instance() && event->type() == QEvent::ApplicationPaletteChange
         && !m_program.isNull()) {
         m_icon.setIcon(TrayIconFor(m_program, QGuiApplication::palette()));
+        if (m_fallback != nullptr) {
+            m_fallback->SetIcon(TrayPixmapsOf(m_icon.icon()));
+        }
     }
     return QObject::eventFilter(watched, event);
 }

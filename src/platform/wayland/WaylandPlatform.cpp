@@ -10,6 +10,7 @@
 #include "platform/generic/QtClipboard.h"
 #include "platform/wayland/PlasmaSurfaces.h"
 #include "platform/wayland/PortalShortcuts.h"
+#include "platform/wayland/StatusNotifierItem.h"
 
 namespace kotobane {
 
@@ -121,6 +122,7 @@ public:
     bool Composited() const override { return true; }
     bool KnowsWindowPositions() const override { return false; }
     bool PlaceWindow(Hwnd window, QPoint topLeft) override { return m_plasma.Place(WindowOf(window), topLeft); }
+    TrayService* Tray() override { return &m_tray; }
 
 private:
     OwnWindows m_windows;
@@ -129,6 +131,7 @@ private:
     PortalShortcuts m_hotKeys;
     FocusSelection m_selection;
     PlasmaSurfaces m_plasma;
+    StatusNotifierItem m_tray;
 };
 
 }  // namespace
