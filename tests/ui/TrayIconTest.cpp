@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QImage>
 #include <QPalette>
+#include <QPixmap>
 
 #include "window/CTrayIcon.h"
 
@@ -67,4 +68,31 @@ TEST(TrayIconTest, FollowsTheApplicationPalette)
         }
     }
     QApplication::setPalette(saved);
+}
+
+// What a notification host is given: every size, each pixel not
+// premultiplied and alpha first, whatever the machine's byte order.
+TEST(TrayIconTest, PixmapsAreArgbInNetworkOrder)
+{
+    const struct {
+        QColor colour;
+        const char* pixel;  // hex, as on the bus
+    } rows[] = {
+        {QColor(0x12, 0x34, 0x56), "ff123456"},
+        {QColor(0x00, 0xFF, 0x00, 0x80), "8000ff00"},
+        {QColor(Qt::transparent), "00000000"},
+    };
+    for (const auto& row : rows) {
+        QPixmap filled(64, 64);
+        filled.fill(row.colour);
+        const QList<TrayPixmap> pixmaps = TrayPixmapsOf(QIcon(filled));
+        QStringList sizes;
+        for (const TrayPixmap& pixmap : pixmaps) {
+            sizes << QStringLiteral("%1x%2").arg(pixmap.width).arg(pixmap.height);
+            ASSERT_EQ(pixmap.argb.size(), pixmap.width * pixmap.height * 4) << row.pixel;
+            EXPECT_EQ(pixmap.argb.left(4).toHex(), row.pixel);
+            EXPECT_EQ(pixmap.argb.right(4).toHex(), row.pixel);
+        }
+        EXPECT_EQ(sizes.join(u' '), QStringLiteral("16x16 22x22 32x32 48x48")) << row.pixel;
+    }
 }
