@@ -62,8 +62,7 @@ PlasmaSurfaces::~PlasmaSurfaces()
     }
 }
 
-void PlasmaSurfaces::OnGlobal(void* data, wl_registry* registry, uint32_t name, const char* interface,
-                              uint32_t version)
+void PlasmaSurfaces::OnGlobal(void* data, wl_registry* registry, uint32_t name, const char* interface, uint32_t version)
 {
     auto* self = static_cast<PlasmaSurfaces*>(data);
     if (std::strcmp(interface, org_kde_plasma_shell_interface.name) == 0 && self->m_shell == nullptr) {
