@@ -111,21 +111,26 @@ int HandOverToRunningCopy(SingleInstance& instance, const DesktopOptions& option
     return (options.showText && !sent) || !saved ? 1 : 0;
 }
 
-// Tells once, after start-up, what this desktop cannot do: a logged warning, then a box.
-void TellLimitation(const QString& limitation, CReadingDlg& popup, MessageBoxService& ui)
+// Tells once, after start-up, what this desktop cannot do: a logged warning, then a box, or the
+// desktop's offer to set up what is missing.
+void TellLimitation(const QString& limitation, DesktopPlatform& desktop, CReadingDlg& popup, MessageBoxService& ui)
 {
     qWarning().noquote() << "kotobane:" << QString(limitation).replace(QLatin1Char('\n'), QLatin1Char(' '));
-    QTimer::singleShot(0, &popup, [&ui, limitation] { ui.MessageBox(limitation, MB_OK | MB_ICONINFORMATION); });
+    QTimer::singleShot(0, &popup, [&desktop, &ui, limitation] {
+        if (!desktop.OfferShortcut(limitation, ui)) {
+            ui.MessageBox(limitation, MB_OK | MB_ICONINFORMATION);
+        }
+    });
 }
 
 void ReportLimitation(DesktopPlatform& desktop, CReadingDlg& popup, MessageBoxService& ui)
 {
     if (const QString limitation = desktop.Limitation(); !limitation.isEmpty()) {
-        TellLimitation(limitation, popup, ui);
+        TellLimitation(limitation, desktop, popup, ui);
         return;
     }
     desktop.SetLateLimitationHandler(
-        [&popup, &ui](const QString& limitation) { TellLimitation(limitation, popup, ui); });
+        [&desktop, &popup, &ui](const QString& limitation) { TellLimitation(limitation, desktop, popup, ui); });
 }
 
 // Carries out another copy's message (--show's text or a remote command) and ignores the rest.

@@ -103,6 +103,11 @@ public:
     // that refuses its session).
     // NOLINTNEXTLINE(performance-unnecessary-value-param): overriders keep it
     virtual void SetLateLimitationHandler(std::function<void(const QString&)>) { }
+    // Where the desktop's own shortcuts can run the look-up command and
+    // limitation says the hot key cannot work: offers through ui to add
+    // one (GNOME's custom shortcuts) and tells how that went. False where
+    // nothing was offered, and limitation is to be told as usual.
+    virtual bool OfferShortcut(const QString& /*limitation*/, MessageBoxService& /*ui*/) { return false; }
     // Whether a compositing manager blends translucent windows with what
     // lies behind them right now.
     virtual bool Composited() const = 0;

@@ -8,6 +8,7 @@
 #include <QWindow>
 
 #include "platform/generic/QtClipboard.h"
+#include "platform/wayland/GnomeShortcut.h"
 #include "platform/wayland/PlasmaSurfaces.h"
 #include "platform/wayland/PortalShortcuts.h"
 #include "platform/wayland/StatusNotifierItem.h"
@@ -118,6 +119,10 @@ public:
             return;
         }
         m_hotKeys.SetRefusalHandler([handler = std::move(handler)] { handler(kNoPortalNotice); });
+    }
+    bool OfferShortcut(const QString& limitation, MessageBoxService& ui) override
+    {
+        return limitation == kNoPortalNotice && OfferGnomeShortcut(ui);
     }
     bool Composited() const override { return true; }
     bool KnowsWindowPositions() const override { return false; }
