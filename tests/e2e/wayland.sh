@@ -11,6 +11,16 @@ if [ -n "${ASAN_OPTIONS:-}" ]; then
   export QT_WAYLAND_DISABLE_WINDOWDECORATION=1
 fi
 
+# Starts a session bus of our own, its address and process id kept in
+# folder $1, and exports its address.
+wl_start_bus() {
+  dbus-daemon --session --fork --print-address=3 --print-pid=4 3>"$1/bus.address" 4>"$1/bus.pid" || return 1
+  # The bus goes last: the portals and services it started end with it.
+  e2e_pids=("$(cat "$1/bus.pid")" "${e2e_pids[@]}")
+  DBUS_SESSION_BUS_ADDRESS=$(cat "$1/bus.address")
+  export DBUS_SESSION_BUS_ADDRESS
+}
+
 # Starts kwin_wayland --virtual on 1280x800 and exports what its clients need.
 wl_start_kwin() {
   local base=$e2e_tmp/kwin
@@ -18,11 +28,7 @@ wl_start_kwin() {
   mkdir -p "$base/config" "$base/cache" "$base/share" "$base/home" "$base/bin"
   export HOME=$base/home XDG_RUNTIME_DIR=$base/run XDG_CONFIG_HOME=$base/config XDG_CACHE_HOME=$base/cache
   export XDG_DATA_HOME=$base/share XDG_CURRENT_DESKTOP=KDE XDG_SESSION_TYPE=wayland
-  dbus-daemon --session --fork --print-address=3 --print-pid=4 3>"$base/bus.address" 4>"$base/bus.pid" || return 1
-  # The bus goes last: the portals it started end with it.
-  e2e_pids=("$(cat "$base/bus.pid")" "${e2e_pids[@]}")
-  DBUS_SESSION_BUS_ADDRESS=$(cat "$base/bus.address")
-  export DBUS_SESSION_BUS_ADDRESS
+  wl_start_bus "$base" || return 1
   # KWin lets a program take screenshots when its desktop file says so.
   mkdir -p "$base/share/applications"
   printf '[Desktop Entry]\nType=Application\nName=e2e shots\nExec=%s\nX-KDE-DBUS-Restricted-Interfaces=%s\n' \
@@ -136,10 +142,7 @@ wl_start_sway() {
   SWAYSOCK=$(find "$base/sway-run" -maxdepth 1 -name 'sway-ipc.*' -type s | head -n 1)
   export SWAYSOCK HOME=$base/home XDG_RUNTIME_DIR=$base/run XDG_CONFIG_HOME=$base/config
   export XDG_CURRENT_DESKTOP=sway XDG_SESSION_TYPE=wayland
-  dbus-daemon --session --fork --print-address=3 --print-pid=4 3>"$base/bus.address" 4>"$base/bus.pid" || return 1
-  e2e_pids=("$(cat "$base/bus.pid")" "${e2e_pids[@]}")
-  DBUS_SESSION_BUS_ADDRESS=$(cat "$base/bus.address")
-  export DBUS_SESSION_BUS_ADDRESS
+  wl_start_bus "$base" || return 1
   dbus-update-activation-environment WAYLAND_DISPLAY XDG_CURRENT_DESKTOP XDG_RUNTIME_DIR HOME
 }
 
@@ -156,4 +159,96 @@ def walk(node):
             return found
     return None
 print(walk(json.load(sys.stdin)) or "")' 2>/dev/null
+}
+
+# Starts headless mutter on 1280x800 as GNOME runs it, with its own bus,
+# runtime and settings folders, and a keyboard for wl_mutter_keys: mutter
+# gives no window the keyboard focus, and so no selection, while it has no
+# keyboard.
+wl_start_mutter() {
+  local base=$e2e_tmp/mutter
+  mkdir -p -m 700 "$base/run"
+  mkdir -p "$base/config" "$base/cache" "$base/share" "$base/home"
+  # Before the bus: dconf, which it starts, keeps the settings in the home
+  # of the bus's environment.
+  export HOME=$base/home XDG_RUNTIME_DIR=$base/run XDG_CONFIG_HOME=$base/config XDG_CACHE_HOME=$base/cache
+  export XDG_DATA_HOME=$base/share XDG_CURRENT_DESKTOP=GNOME XDG_SESSION_TYPE=wayland
+  wl_start_bus "$base" || return 1
+  mutter --wayland --headless --no-x11 --virtual-monitor 1280x800 --wayland-display wl-e2e --sm-disable \
+    >"$e2e_tmp/mutter.log" 2>&1 &
+  e2e_pids+=($!)
+  local i
+  for i in $(seq 200); do
+    [ -S "$XDG_RUNTIME_DIR/wl-e2e" ] && dbus-send --session --print-reply --dest=org.gnome.Mutter.RemoteDesktop \
+      /org/gnome/Mutter/RemoteDesktop org.freedesktop.DBus.Peer.Ping >/dev/null 2>&1 && break
+    sleep 0.05
+  done
+  [ -S "$XDG_RUNTIME_DIR/wl-e2e" ] || { echo "mutter did not start" >&2; cat "$e2e_tmp/mutter.log" >&2; return 1; }
+  export WAYLAND_DISPLAY=wl-e2e
+  dbus-update-activation-environment WAYLAND_DISPLAY XDG_CURRENT_DESKTOP XDG_RUNTIME_DIR XDG_CONFIG_HOME \
+    XDG_CACHE_HOME XDG_DATA_HOME HOME
+  mkfifo "$base/keys"
+  /usr/bin/python3 "$here/mutter_keys.py" <"$base/keys" >"$e2e_tmp/keys.log" 2>&1 &
+  e2e_pids+=($!)
+  exec {wl_keys_fd}>"$base/keys"
+  e2e_wait_line "$e2e_tmp/keys.log" '^ready$' 100 >/dev/null || { cat "$e2e_tmp/keys.log" >&2; return 1; }
+  # mutter adds the keyboard with its first key, not with the session.
+  wl_mutter_keys 42
+}
+
+# Presses chords of evdev key codes ("29+102 42+107": Ctrl+Home, Shift+End)
+# into mutter and waits until they are sent.
+wl_mutter_keys() {
+  local sent
+  sent=$(grep -c '^sent ' "$e2e_tmp/keys.log")
+  printf '%s\n' "$*" >&"$wl_keys_fd"
+  local i
+  for i in $(seq 50); do
+    [ "$(grep -c '^sent ' "$e2e_tmp/keys.log")" -gt "$sent" ] && return 0
+    sleep 0.1
+  done
+  echo "keys not sent: $*" >&2
+  cat "$e2e_tmp/keys.log" >&2
+  return 1
+}
+
+# The user's clipboard ('copied before', served by wl-copy for the rest of
+# the test) and the program started on a quiet profile in $profile, logging
+# to $e2e_tmp/kotobane.log; sets $program.
+wl_start_program() {
+  wl-copy --foreground 'copied before' &
+  e2e_pids+=($!)
+  profile=$e2e_tmp/profile
+  e2e_quiet_profile "$profile"
+  QT_LOGGING_RULES='kotobane.*=true' "$kotobane" --profile-dir "$profile" >"$e2e_tmp/kotobane.log" 2>&1 &
+  program=$!
+  e2e_pids+=("$program")
+}
+
+# Opens FeatherPad as a Wayland client on a file holding 東京特許許可局.
+wl_open_editor() {
+  printf '%s' '東京特許許可局' >"$e2e_tmp/note.txt"
+  QT_QPA_PLATFORM=wayland featherpad --standalone "$e2e_tmp/note.txt" >"$e2e_tmp/featherpad.log" 2>&1 &
+  e2e_pids+=($!)
+}
+
+# "kotobane --get-text" once the editor's line is selected: its reading
+# recorded.
+wl_check_lookup() {
+  timeout 20 "$kotobane" --get-text
+  e2e_check "--get-text" 0 $?
+  local i
+  for i in $(seq 50); do [ -s "$profile/Kotobane.txt" ] && break; sleep 0.1; done
+  e2e_check "history line" "東京特許許可局	とうきょうとっきょきょかきょく" \
+    "$(iconv -f UTF-16LE -t UTF-8 "$profile/Kotobane.txt" 2>/dev/null | cut -f1,2)"
+}
+
+# The user's clipboard as it was, and "kotobane --exit" ends the program
+# with status 0.
+wl_check_end() {
+  e2e_check "the clipboard as it was" 'copied before' "$(timeout 5 wl-paste -n)"
+  timeout 20 "$kotobane" --exit
+  e2e_check "--exit" 0 $?
+  e2e_wait_exit "$program"
+  e2e_check "exit status" 0 $?
 }
