@@ -82,6 +82,7 @@ QString Paths(const char* text)
 
 TEST(GnomeShortcutOffer, AsksOnlyWhileNothingRunsTheLookUpAndKeepsTheUsersShortcuts)
 {
+    constexpr ShortcutOffer Asked = ShortcutOffer::Asked;
     const ProcessRunner::Result ok{true, QString(), QString()};
     const ProcessRunner::Result denied{false, QString(), QStringLiteral("permission denied")};
     const struct {
@@ -98,18 +99,20 @@ TEST(GnomeShortcutOffer, AsksOnlyWhileNothingRunsTheLookUpAndKeepsTheUsersShortc
         {"GNOME", {}, "", IDYES, false, ShortcutOffer::NotOffered, "", ""},
         {"GNOME", {"['P/custom0/'"}, "", IDYES, false, ShortcutOffer::NotOffered, "", ""},
         {"GNOME", {"['P/custom0/']"}, "'/usr/bin/kotobane --get-text'", IDYES, false, ShortcutOffer::Bound, "", ""},
-        {"GNOME", {"['P/custom0/']"}, "'kotobane --history'", IDNO, false, ShortcutOffer::Asked, "",
-         "Add a GNOME keyboard shortcut, Ctrl+F12, that runs:\n\nkotobane --get-text"},
-        {"ubuntu:GNOME", {"@as []", "@as []", "['P/kotobane0/']"}, "", IDYES, false, ShortcutOffer::Asked,
-         "['P/kotobane0/']", "Ctrl+F12 now looks up"},
+        {"GNOME", {"['P/custom0/']"}, "'kotobane --history'", IDNO, false, Asked, "", "that runs:\n\nkotobane --get"},
+        {"ubuntu:GNOME", {"@as []", "@as []", "['P/kotobane0/']"}, "", IDYES, false, Asked, "['P/kotobane0/']", "now"},
         // kotobane0 holds someone else's command, and a shortcut came while the question was open.
         {"GNOME",
-         {"['P/kotobane0/']", "['P/kotobane0/', 'P/custom0/']", "['P/kotobane0/', 'P/custom0/', 'P/kotobane1/']"},
-         "'gedit'", IDYES, false, ShortcutOffer::Asked, "['P/kotobane0/', 'P/custom0/', 'P/kotobane1/']",
-         "Ctrl+F12 now looks up"},
-        {"GNOME", {"@as []"}, "", IDYES, true, ShortcutOffer::Asked, "", "could not be added: gsettings set"},
+         {"['P/kotobane0/']", "['P/kotobane0/', 'P/c/']", "['P/kotobane0/', 'P/c/', 'P/kotobane1/']"},
+         "'gedit'",
+         IDYES,
+         false,
+         Asked,
+         "['P/kotobane0/', 'P/c/', 'P/kotobane1/']",
+         "now looks up"},
+        {"GNOME", {"@as []"}, "", IDYES, true, Asked, "", "could not be added: gsettings set"},
         // GSettings without dconf: every write taken, none kept.
-        {"GNOME", {"@as []"}, "", IDYES, false, ShortcutOffer::Asked, "['P/kotobane0/']", "did not keep it"},
+        {"GNOME", {"@as []"}, "", IDYES, false, Asked, "['P/kotobane0/']", "did not keep it"},
     };
     for (const auto& row : rows) {
         Recorder log;

@@ -228,16 +228,17 @@ ProcessRunner::Result QtProcessRunner::Run(const QString& program, const QString
     result.ok = process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
     if (!result.ok) {
         const QString said = QString::fromUtf8(process.readAllStandardError()).trimmed();
-        result.error = said.isEmpty() ? QStringLiteral("%1 ended with status %2").arg(program).arg(process.exitCode())
-                                      : said;
+        result.error =
+            said.isEmpty() ? QStringLiteral("%1 ended with status %2").arg(program).arg(process.exitCode()) : said;
     }
     return result;
 }
 
 GnomeShortcut::GnomeShortcut(ProcessRunner& runner, QString currentDesktop, QString command)
-    : m_runner(runner), m_desktop(std::move(currentDesktop)), m_command(std::move(command))
-{
-}
+    : m_runner(runner),
+      m_desktop(std::move(currentDesktop)),
+      m_command(std::move(command))
+{ }
 
 ProcessRunner::Result GnomeShortcut::Gsettings(const QStringList& arguments)
 {
@@ -294,7 +295,8 @@ QString GnomeShortcut::Add()
         }
     }
     *paths << path;
-    if (const ProcessRunner::Result set = Gsettings({QStringLiteral("set"), kSchema, kListKey, GVariantStrings(*paths)});
+    if (const ProcessRunner::Result set =
+            Gsettings({QStringLiteral("set"), kSchema, kListKey, GVariantStrings(*paths)});
         !set.ok) {
         return set.error;
     }
