@@ -8,6 +8,7 @@
 #include <QWindow>
 
 #include "platform/generic/QtClipboard.h"
+#include "platform/wayland/DataControlSelection.h"
 #include "platform/wayland/GnomeShortcut.h"
 #include "platform/wayland/PlasmaSurfaces.h"
 #include "platform/wayland/PortalShortcuts.h"
@@ -109,7 +110,10 @@ public:
     ClipboardService& Clipboard() override { return m_clipboard; }
     ClipboardWatch* OwnerWatch() override { return nullptr; }
     HotKeyService& HotKeys() override { return m_hotKeys; }
-    SelectionReader* Selection() override { return &m_selection; }
+    SelectionReader* Selection() override
+    {
+        return m_dataControl ? static_cast<SelectionReader*>(m_dataControl.get()) : &m_selection;
+    }
     void KeepOffTaskbar(Hwnd, bool) override { }
     QString Limitation() const override { return m_hotKeys.Available() ? m_hotKeys.Conflict() : kNoPortalNotice; }
     void SetLateLimitationHandler(std::function<void(const QString&)> handler) override
@@ -137,6 +141,8 @@ private:
     FocusSelection m_selection;
     PlasmaSurfaces m_plasma;
     StatusNotifierItem m_tray;
+    // Where the compositor offers it, the selection without the focus.
+    std::unique_ptr<DataControlSelection> m_dataControl = DataControlSelection::Create();
 };
 
 }  // namespace
