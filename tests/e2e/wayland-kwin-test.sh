@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # A look-up in a Wayland session under headless KWin, as a user makes it:
 # text selected in FeatherPad (a Wayland client), the portal's shortcut
-# pressed; the reading shown and recorded, the user's clipboard untouched,
-# no X call made although an X server is there; the popup where the user
-# left it, above the other windows.
+# pressed; the reading shown and recorded, the selection read through data
+# control, the user's clipboard untouched, no X call made although an X
+# server is there; the popup where the user left it, above the other
+# windows. Before that, a look-up with nothing selected at all.
 #   wayland-kwin-test.sh KOTOBANE FAKE_INPUT [SHOTS_DIR]
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 . "$here/wayland.sh"
@@ -23,10 +24,6 @@ Xvfb -displayfd 3 -audit 4 -screen 0 640x480x24 -nolisten tcp 3>"$fifo" 2>"$e2e_
 e2e_pids+=($!)
 read -r -t 10 number <"$fifo" || { echo "Xvfb did not start"; exit 1; }
 
-# What the user last copied, served by wl-copy for the whole test.
-wl-copy --foreground 'copied before' &
-e2e_pids+=($!)
-
 profile=$e2e_tmp/profile
 e2e_quiet_profile "$profile"
 # Where the user last left the popup: over the editor's text.
@@ -37,6 +34,23 @@ program=$!
 e2e_pids+=("$program")
 trigger=$(e2e_wait_line "$e2e_tmp/kotobane.log" "the desktop's trigger" 150)
 e2e_check "the portal's trigger" 'kotobane.portal: the desktop'\''s trigger: "Ctrl+F12"' "$trigger"
+
+# Nothing selected or copied yet, of which KWin says nothing: an empty
+# look-up at once, not a wait for the selection.
+timeout 20 "$kotobane" --get-text
+read_line=$(e2e_wait_line "$e2e_tmp/kotobane.log" 'kotobane.selection: data control:' 50)
+e2e_check "empty selections read" 'kotobane.selection: data control: nothing 0 characters' "${read_line% in *}"
+took=${read_line##* in }
+e2e_check "read at once" 1 "$([ "${took% ms}" -lt 100 ] 2>/dev/null && echo 1)"
+e2e_check "the popup shown for it" 1 "$(wl_windows | grep -c 'IME reading')"
+e2e_check "nothing recorded" 0 "$([ -s "$profile/Kotobane.txt" ] && echo 1 || echo 0)"
+# Put away as its close button would (a key would leave Qt's compose state
+# to the leak checks).
+wl_kwin_script 'for (const c of workspace.clientList()) if (c.caption == "IME reading") c.closeWindow();' >/dev/null
+
+# What the user last copied, served by wl-copy for the rest of the test.
+wl-copy --foreground 'copied before' &
+e2e_pids+=($!)
 
 printf '%s' '東京特許許可局' >"$e2e_tmp/note.txt"
 QT_QPA_PLATFORM=wayland featherpad --standalone "$e2e_tmp/note.txt" >"$e2e_tmp/featherpad.log" 2>&1 &
@@ -55,6 +69,8 @@ history_text() { iconv -f UTF-16LE -t UTF-8 "$profile/Kotobane.txt" 2>/dev/null;
 for i in $(seq 50); do [ -s "$profile/Kotobane.txt" ] && break; sleep 0.1; done
 e2e_check "history line" "東京特許許可局	とうきょうとっきょきょかきょく" "$(history_text | cut -f1,2)"
 e2e_check "the popup in front" 1 "$(wl_windows | grep -c '^\*IME reading')"
+e2e_check "read through data control" 1 "$(grep -c 'kotobane.selection: data control: primary 7 characters' \
+  "$e2e_tmp/kotobane.log")"
 e2e_check "the clipboard as it was" 'copied before' "$(timeout 5 wl-paste -n)"
 e2e_check "the popup where the user left it" "400,300 above" "$(wl_kwin_place 'IME reading' note.txt)"
 wl_kwin_activate note.txt

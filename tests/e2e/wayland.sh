@@ -252,3 +252,16 @@ wl_check_end() {
   e2e_wait_exit "$program"
   e2e_check "exit status" 0 $?
 }
+
+# The names of the windows sway shows, one per line, the focused one marked
+# with a star (wl_windows' form).
+wl_sway_windows() {
+  swaymsg -t get_tree 2>/dev/null | /usr/bin/python3 -c '
+import json, sys
+def walk(node):
+    if node.get("pid") and node.get("visible"):
+        print(("*" if node.get("focused") else "") + (node.get("name") or ""))
+    for child in node.get("nodes", []) + node.get("floating_nodes", []):
+        walk(child)
+walk(json.load(sys.stdin))' 2>/dev/null
+}
