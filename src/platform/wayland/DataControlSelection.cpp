@@ -1,5 +1,7 @@
 #include "platform/wayland/DataControlSelection.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QLoggingCategory>
 #include <QSocketNotifier>
 
@@ -272,6 +274,13 @@ struct DataControlSelection::Wayland {
     // that its owner did not answer in time.
     QString Read(OfferBook::Slot slot, Steady::time_point deadline, bool& timedOut)
     {
+        // Our own selection is served by Qt's event loop, which does not run
+        // while we wait on the pipe; Qt holds its text.
+        QClipboard* clipboard = QGuiApplication::clipboard();
+        const bool primary = slot == OfferBook::Primary;
+        if (primary ? clipboard->ownsSelection() : clipboard->ownsClipboard()) {
+            return clipboard->text(primary ? QClipboard::Selection : QClipboard::Clipboard);
+        }
         auto* offer = static_cast<zwlr_data_control_offer_v1*>(offers.Current(slot));
         const QList<QByteArray> types = offers.Types(slot);
         const qsizetype type = ChooseTextType(types);
