@@ -2,27 +2,12 @@
 
 #include <QGuiApplication>
 
+#include "platform/generic/NoDesktop.h"
 #include "platform/generic/QtClipboard.h"
 
 namespace kotobane {
 
 namespace {
-
-class NoWindows final : public DesktopWindows, public WindowService {
-public:
-    Hwnd GetForegroundWindow() override { return 0; }
-    Hwnd NextBelow(Hwnd) override { return 0; }
-    QString Title(Hwnd) override { return QString(); }
-    bool IsVisible(Hwnd) override { return false; }
-    bool HasParent(Hwnd) override { return false; }
-    quint32 ShowState(Hwnd) override { return 0; }
-    bool SetForegroundWindow(Hwnd) override { return false; }
-};
-
-class NoKeyboard final : public KeyboardService {
-public:
-    void KeyEvent(quint8, quint8, quint32, quintptr) override { }
-};
 
 // The session's own shortcut settings can run "kotobane --get-text"; the
 // user is told so once instead of once per hot key.

@@ -7,6 +7,7 @@
 #include <QTimer>
 #include <QWindow>
 
+#include "platform/generic/NoDesktop.h"
 #include "platform/generic/QtClipboard.h"
 #include "platform/wayland/DataControlSelection.h"
 #include "platform/wayland/GnomeShortcut.h"
@@ -37,14 +38,8 @@ QWindow* WindowOf(Hwnd id)
 
 // A Wayland client knows none of the other windows; it can only ask for
 // the focus of its own.
-class OwnWindows final : public DesktopWindows, public WindowService {
+class OwnWindows final : public NoWindows {
 public:
-    Hwnd GetForegroundWindow() override { return 0; }
-    Hwnd NextBelow(Hwnd) override { return 0; }
-    QString Title(Hwnd) override { return QString(); }
-    bool IsVisible(Hwnd) override { return false; }
-    bool HasParent(Hwnd) override { return false; }
-    quint32 ShowState(Hwnd) override { return 0; }
     bool SetForegroundWindow(Hwnd window) override
     {
         QWindow* w = WindowOf(window);
@@ -54,11 +49,6 @@ public:
         w->requestActivate();
         return true;
     }
-};
-
-class NoKeyboard final : public KeyboardService {
-public:
-    void KeyEvent(quint8, quint8, quint32, quintptr) override { }
 };
 
 // The compositor gives the selections to the focused client only, just
