@@ -398,10 +398,11 @@ void CReadingDlg::FitWindowToText()
     if (target != geometry()) {
         m_fitted = target;
         setGeometry(target);
-        Place();
     }
 }
 
+// Only as the window is mapped: a window the user dragged while it is
+// shown stays where the compositor moved it (Qt is not told where).
 void CReadingDlg::Place()
 {
     if (!m_services.desktop.KnowsWindowPositions() && isVisible()) {

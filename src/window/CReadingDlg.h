@@ -122,7 +122,8 @@ private:
     void ShowSystemMenu(QPoint globalPos);
     HitArea HitAt(QPoint clientPos) const;
     void FitWindowToText();
-    // Where Qt cannot move the window, asks the desktop to.
+    // Where Qt cannot move the window, asks the desktop to put it where
+    // the user left it, as it is mapped.
     void Place();
     // Takes a move or resize that no fit asked for as the user's.
     void NoteUserGeometry(bool resized);

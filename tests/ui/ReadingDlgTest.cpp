@@ -237,6 +237,9 @@ TEST_F(ReadingDlgTest, WhereThePositionIsUnknownTheDesktopPlacesItAndTheStoredPo
     w.setGeometry(0, 0, 300, 80);  // a resize the compositor reports at 0,0
     log.Clear();
     w.ShowText(QString(40, QChar(0x6771)));
+    EXPECT_THAT(log.calls, testing::Not(testing::Contains(testing::StartsWith("PlaceWindow"))));
+    w.ShowPopup(false);
+    w.ShowText(QString(40, QChar(0x6771)));
     EXPECT_THAT(log.calls, testing::Contains("PlaceWindow 40,30"));
     w.Destroy();
     WindowPlacement p;
